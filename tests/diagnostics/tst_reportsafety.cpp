@@ -47,9 +47,9 @@ QStringList expectedTail(const QByteArray& bytes, int maxLines, qsizetype maxByt
         ++start;
     QStringList window = QString::fromUtf8(bytes.mid(start)).split(lineEnd);
     const QByteArray before = bytes.left(start).right(3);
-    const bool cut = before.isEmpty() || !((uchar(before.back()) >= 0x0A && uchar(before.back()) <= 0x0D) ||
-                                           before.endsWith("\xC2\x85") || before.endsWith("\xE2\x80\xA8") ||
-                                           before.endsWith("\xE2\x80\xA9"));
+    const bool cut = before.isEmpty() ||
+                     !((uchar(before.back()) >= 0x0A && uchar(before.back()) <= 0x0D) || before.endsWith("\xC2\x85") ||
+                       before.endsWith("\xE2\x80\xA8") || before.endsWith("\xE2\x80\xA9"));
     if (cut)
         window.first().prepend(cutLineMark());
     return window;
@@ -106,8 +106,13 @@ private slots:
         QTest::addColumn<int>("maxLines");
         QTest::addColumn<int>("blockSize");
         QTest::addColumn<int>("maxBytes");
-        const QByteArray logs[] = {"aaa\r\nbbb\r\n", "one long line without an end", "x\xe2\x80\xa8yy\xe2\x80\xa9zzz",
-                                   "\xf0\x9f\x98\x80\xf0\x9f\x98\x80\n\xc3\xa9\xc3\xa9", "ab\ncd\xc2\x85" "ef", ""};
+        const QByteArray logs[] = {"aaa\r\nbbb\r\n",
+                                   "one long line without an end",
+                                   "x\xe2\x80\xa8yy\xe2\x80\xa9zzz",
+                                   "\xf0\x9f\x98\x80\xf0\x9f\x98\x80\n\xc3\xa9\xc3\xa9",
+                                   "ab\ncd\xc2\x85"
+                                   "ef",
+                                   ""};
         for (const QByteArray& bytes : logs) {
             for (int maxBytes : {1, 2, 3, 4, 5, 7, 1000}) {
                 for (int blockSize : {1, 3, 65536}) {
@@ -156,10 +161,12 @@ private slots:
         const QString fifo = dir.filePath("fifo.log");
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         std::optional<QStringList> read = QStringList{"not read"};
-        const bool finished = finishesWithoutWaiting([&] { read = readLastLogLines(fifo, 500); }, [&] {
-            const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-            ::close(writer);
-        });
+        const bool finished = finishesWithoutWaiting([&] { read = readLastLogLines(fifo, 500); },
+                                                     [&] {
+                                                         const int writer = ::open(QFile::encodeName(fifo).constData(),
+                                                                                   O_WRONLY | O_NONBLOCK);
+                                                         ::close(writer);
+                                                     });
         QVERIFY2(finished, "the reader waited on a named pipe");
         QCOMPARE(read, std::nullopt);
 
@@ -188,7 +195,8 @@ private slots:
         row("not a home", "/srv/root/x /rootfs/y /home", "/srv/root/x /rootfs/y /home");
         row("Wine user folder", R"(C:\users\alice\AppData\Roaming\Ableton)", R"([UserHome]\AppData\Roaming\Ableton)");
         // The report's own "/Users/<name>" rule comes first here.
-        row("Wine user folder, slashes", "c:/Users/Bob/Documents and d:/users/eve/x", "c:[UserHome]/Documents and [UserHome]/x");
+        row("Wine user folder, slashes", "c:/Users/Bob/Documents and d:/users/eve/x",
+            "c:[UserHome]/Documents and [UserHome]/x");
         row("Wine user folder in JSON", R"({"p":"C:\\users\\dave\\AppData"})", R"({"p":"[UserHome]\\AppData"})");
         row("Unix home through Z:", R"(Z:\home\carol\Music and Z:\root\x)", R"([UserHome]\Music and [UserHome]\x)");
         row("user folder inside a prefix", "/home/tester/.wine/drive_c/users/erin/AppData",
@@ -201,7 +209,8 @@ private slots:
             "GET /cb?code=1&token=[REDACTED]&x=2;password=[REDACTED]");
         row("authorization header", "Authorization: Basic dXNlcjpwYXNz", "Authorization: Basic [REDACTED]");
         row("bearer token", "sent Bearer abcdefghijklmnop1234 ok", "sent Bearer [REDACTED_TOKEN] ok");
-        row("GitHub token", "push ghp_0123456789abcdefghijABCDEFGHIJ012345 and github_pat_11ABCDEFG0123456789_abcdefghij",
+        row("GitHub token",
+            "push ghp_0123456789abcdefghijABCDEFGHIJ012345 and github_pat_11ABCDEFG0123456789_abcdefghij",
             "push [REDACTED_TOKEN] and [REDACTED_TOKEN]");
         row("Slack token", "hook xoxb-1234567890-abcdefghij", "hook [REDACTED_TOKEN]");
         row("AWS key", "key AKIAIOSFODNN7EXAMPLE used", "key [REDACTED_KEY] used");
@@ -283,8 +292,9 @@ private slots:
         std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
         QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         QVERIFY(QDir().mkpath(dir.filePath("folder.zip")));
-        const std::pair<QString, const char*> refused[] = {
-            {fifo, "a named pipe (FIFO)"}, {dir.filePath("socket.zip"), "a socket"}, {dir.filePath("folder.zip"), "a folder"}};
+        const std::pair<QString, const char*> refused[] = {{fifo, "a named pipe (FIFO)"},
+                                                           {dir.filePath("socket.zip"), "a socket"},
+                                                           {dir.filePath("folder.zip"), "a folder"}};
         for (const auto& [destination, kind] : refused) {
             bool finished = false;
             QString error;
@@ -298,8 +308,9 @@ private slots:
                 },
                 [] {});
             QVERIFY(finished);
-            QCOMPARE(error, QStringLiteral("Could not save \u201C%1\u201D: it is %2, and only a regular file is replaced")
-                                .arg(destination, QString::fromLatin1(kind)));
+            QCOMPARE(error,
+                     QStringLiteral("Could not save \u201C%1\u201D: it is %2, and only a regular file is replaced")
+                         .arg(destination, QString::fromLatin1(kind)));
         }
         struct stat info {};
         QVERIFY(::lstat(QFile::encodeName(fifo).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
@@ -325,9 +336,11 @@ private slots:
             std::vector<QCoro::Task<DiagnosticReportResult>> saves;
             QStringList destinations;
             for (int i = 0; i < 4; ++i) {
-                destinations << f.home.path() + QStringLiteral("/saved-%1/report-%2.zip").arg(round).arg(sameFile ? 0 : i);
+                destinations << f.home.path() +
+                                    QStringLiteral("/saved-%1/report-%2.zip").arg(round).arg(sameFile ? 0 : i);
                 QVERIFY(QDir().mkpath(QFileInfo(destinations.last()).path()));
-                saves.push_back(f.reporter().generateReport(std::make_shared<PathReportSaveLocation>(destinations.last())));
+                saves.push_back(
+                    f.reporter().generateReport(std::make_shared<PathReportSaveLocation>(destinations.last())));
             }
             for (auto& save : saves)
                 QCOMPARE(QCoro::waitFor(std::move(save)).outcome, Outcome::saved);
